@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "symbologies/code128.h"
 
 #include <algorithm>
