@@ -37,6 +37,11 @@ if(photoZxing_FOUND AND photoZbar_FOUND)
   strixa_warnings(strixa_photo_bench)
   # A few pictures only, to see that it draws and reads: the figures come from long runs.
   add_test(NAME PhotoBenchSmoke COMMAND strixa_photo_bench --pictures 28 --threads 1)
+  # Under the sanitizers: zxing-cpp's memory, lost where it fails its own assertion, is no leak of
+  # ours.
+  set_tests_properties(
+    PhotoBenchSmoke PROPERTIES ENVIRONMENT
+                               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/zxingLeaks.supp")
   # Built with the tests, so `make test` has it when CTest runs the smoke test.
   add_dependencies(strixa_tests strixa_photo_bench)
 else()

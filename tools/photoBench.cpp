@@ -22,6 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,8 @@ class Engine {
  public:
   virtual ~Engine() = default;
   virtual std::vector<Found> Read(const GreyView& picture) = 0;
+  // Whether the last Read stopped on the reader's own failed assertion, with nothing read.
+  virtual bool Stopped() const { return false; }
 };
 
 // Strixa through the C library, as its users call it: the document engine unless told.
@@ -128,26 +132,73 @@ class StrixaEngine : public Engine {
   strixa_reader* reader = nullptr;
 };
 
+// Where a zxing-cpp call that fails its own assertion lands, per thread; none outside one.
+thread_local sigjmp_buf* zxingLanding = nullptr;
+
+// A failed assertion aborts: inside a zxing-cpp call, the call is left for its landing, and what
+// it had allocated is lost. Elsewhere the abort goes on as it would have.
+extern "C" void LandAfterAbort(int) {
+  if (zxingLanding != nullptr) {
+    siglongjmp(*zxingLanding, 1);
+  }
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+}
+
 // zxing-cpp at its most thorough: try-harder and try-rotate, the symbologies it shares with us.
+// Asked for one result (ReadBarcode), it stops at its first symbol; asked for every symbol
+// (ReadBarcodes, as ZXingReader asks), it does the work the robust engine does, reading the
+// whole picture. zxing-cpp 1.4 then asserts on some pictures while it merges the lines of
+// linear results (Result::operator==, lineCount() == 1): such a picture counts as read with
+// nothing, in the time up to the assertion.
 class ZxingEngine : public Engine {
  public:
-  ZxingEngine() {
+  explicit ZxingEngine(bool everySymbol) : everySymbol(everySymbol) {
     using ZXing::BarcodeFormat;
     hints.setTryHarder(true);
     hints.setTryRotate(true);
     hints.setFormats(BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 |
                      BarcodeFormat::Code128 | BarcodeFormat::Code39 | BarcodeFormat::ITF);
+    if (everySymbol) {
+      static const bool landed = [] {
+        struct sigaction action {};
+        action.sa_handler = LandAfterAbort;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGABRT, &action, nullptr) == 0;
+      }();
+      static_cast<void>(landed);
+    }
   }
 
   std::vector<Found> Read(const GreyView& picture) override {
-    using ZXing::BarcodeFormat;
-    std::vector<Found> found;
     const ZXing::ImageView view(picture.pixels, picture.width, picture.height,
                                 ZXing::ImageFormat::Lum);
-    // One result: zxing-cpp 1.4 asserts when it merges the lines of several linear results
-    // (Result::operator==, lineCount() == 1), which ReadBarcodes meets on busy pictures.
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (result.isValid()) {
+    stopped = false;
+    if (!everySymbol) {
+      return Shown(ZXing::Results{ZXing::ReadBarcode(view, hints)});
+    }
+    ZXing::Results results;
+    sigjmp_buf landing;
+    if (sigsetjmp(landing, 1) == 0) {
+      zxingLanding = &landing;
+      results = ZXing::ReadBarcodes(view, hints);
+    } else {
+      stopped = true;
+    }
+    zxingLanding = nullptr;
+    return Shown(results);
+  }
+
+  bool Stopped() const override { return stopped; }
+
+ private:
+  static std::vector<Found> Shown(const ZXing::Results& results) {
+    using ZXing::BarcodeFormat;
+    std::vector<Found> found;
+    for (const ZXing::Result& result : results) {
+      if (!result.isValid()) {
+        continue;
+      }
       const ZXing::ByteArray& bytes = result.bytes();
       const std::string text(bytes.begin(), bytes.end());
       Family family = Family::none;
@@ -176,8 +227,9 @@ class ZxingEngine : public Engine {
     return found;
   }
 
- private:
   ZXing::DecodeHints hints;
+  bool everySymbol = false;
+  bool stopped = false;
 };
 
 // ZBar's image scanner with the same symbologies enabled and its other settings left as shipped.
@@ -287,7 +339,9 @@ const std::vector<EngineEntry>& Engines() {
        [] { return std::unique_ptr<Engine>(new FunctionEngine(ReadWithRobust)); }},
       {"both", allFamilies,
        [] { return std::unique_ptr<Engine>(new StrixaEngine(false, STRIXA_ENGINE_BOTH)); }},
-      {"zxing-cpp", peerFamilies, [] { return std::unique_ptr<Engine>(new ZxingEngine); }},
+      {"zxing-cpp", peerFamilies, [] { return std::unique_ptr<Engine>(new ZxingEngine(false)); }},
+      {"zxing-cpp all", peerFamilies,
+       [] { return std::unique_ptr<Engine>(new ZxingEngine(true)); }},
       {"zbar", peerFamilies, [] { return std::unique_ptr<Engine>(new ZbarEngine); }},
   };
   return engines;
@@ -617,6 +671,7 @@ struct Tally {
   double seconds = 0;
   long vgaPictures = 0;  // the 640 x 480 ones, timed apart for the speed target
   double vgaSeconds = 0;
+  long stopped = 0;  // pictures on which the reader failed its own assertion
 
   void Add(const Tally& o) {
     pictures += o.pictures;
@@ -628,6 +683,7 @@ struct Tally {
     seconds += o.seconds;
     vgaPictures += o.vgaPictures;
     vgaSeconds += o.vgaSeconds;
+    stopped += o.stopped;
   }
 };
 
@@ -749,6 +805,7 @@ void ReadOnePhoto(const Options& options, int index, std::vector<std::unique_ptr
     Tally tally;
     tally.timed = 1;
     tally.seconds = seconds;
+    tally.stopped = engines[r]->Stopped() ? 1 : 0;
     if (photo.width == 640) {
       tally.vgaPictures = 1;
       tally.vgaSeconds = seconds;
@@ -869,13 +926,17 @@ void PrintReport(const Options& options, const Counts& counts, double seconds) {
   }
 
   std::printf("\ntime per reader (sum of per-picture times, one thread each)\n");
-  std::printf("%-12s %10s %14s %16s\n", "reader", "total s", "ms / picture", "ms / 640x480");
+  std::printf("%-14s %10s %14s %16s %9s\n", "reader", "total s", "ms / picture", "ms / 640x480",
+              "stopped");
   for (std::size_t r = 0; r < readers; ++r) {
     const Tally& t = all[r];
-    std::printf("%-12s %10.2f %14.2f %16.2f\n", std::string(Engines()[r].name).c_str(), t.seconds,
-                t.timed > 0 ? 1000 * t.seconds / t.timed : 0.0,
-                t.vgaPictures > 0 ? 1000 * t.vgaSeconds / t.vgaPictures : 0.0);
+    std::printf("%-14s %10.2f %14.2f %16.2f %9ld\n", std::string(Engines()[r].name).c_str(),
+                t.seconds, t.timed > 0 ? 1000 * t.seconds / t.timed : 0.0,
+                t.vgaPictures > 0 ? 1000 * t.vgaSeconds / t.vgaPictures : 0.0, t.stopped);
   }
+  std::printf(
+      "stopped: pictures on which the reader failed its own assertion; they count as read\n"
+      "with nothing, in the time up to it\n");
 
   if (!options.missedOf.empty()) {
     std::printf("\npictures %s missed\n", options.missedOf.c_str());
@@ -935,8 +996,8 @@ int RunBenchmark(int argc, char** argv) {
         "  --verbose      list every wrong line with the picture's parameters\n"
         "  --save FOLDER  write each picture some reader misread as FOLDER/photo-S-K.bmp\n"
         "  --picture K    draw and read picture K only, printing what each reader reads\n"
-        "  --readers R,.. only these readers read (strixa, strixa fine, robust, zxing-cpp, "
-        "zbar)\n"
+        "  --readers R,.. only these readers read (strixa, strixa fine, robust, both,\n"
+        "                 zxing-cpp, zxing-cpp all, zbar)\n"
         "  --missed R     list the pictures reader R missed, by category\n"
         "  --common       count reads and misses only of symbologies every chosen reader reads\n"
         "  --category C   of the pictures numbered, only those of the category named C...\n"
